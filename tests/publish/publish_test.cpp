@@ -1,0 +1,226 @@
+// The publisher's tool: release folders in, server folders out, read back the
+// way clients read them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "engine/update_engine.h"
+#include "engine/version_rules.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
+#include "platform/signing_key.h"
+#include "publish/manifest.h"
+#include "publish/publisher.h"
+#include "publish/release.h"
+#include "publish/verifier.h"
+#include "publish/versions.h"
+#include "support/test_paths.h"
+
+namespace {
+namespace fs = std::filesystem;
+using publish::Change;
+
+const char* const kP384Key =
+    "-----BEGIN EC PRIVATE KEY-----\n"
+    "MIGkAgEBBDA8qJrQfEP+3uAemP5pA2BJBod49x/qjiLMg9MJttErbRBgGGIZk5FH\n"
+    "fg2aeEBV/hWgBwYFK4EEACKhZANiAASDlOtjPASp5u+lvy9jKygdk+Xe5rSgsz5d\n"
+    "FLZf3A1gs7xghNigpoLv0Ri4nqaOJlmg5t8x1Hphr7rK7xkVHhdT/4MJwt3C4Cfk\n"
+    "2BLZfV220yUZW10l1dM9F7Y4xo98ZXQ=\n"
+    "-----END EC PRIVATE KEY-----\n";
+
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+  // Fixed times: a package depends on its files' times.
+  fs::last_write_time(path, fs::file_time_type(std::chrono::hours(24 * 365 * 55)));
+}
+
+std::string Read(const fs::path& path) { return platform::ReadWholeFile(path.string()).value_or(""); }
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    files[fs::relative(e.path(), folder).string()] = e.is_regular_file() ? Read(e.path()) : "/";
+  }
+  return files;
+}
+
+class Publish : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ::setenv("AUTOUPDATE_ANSI_CODESET", "GBK", 1);
+    fs::create_directories(server);
+    Write(release / "a.dll", "a 1");
+    Write(release / "报表.dll", "report 1");
+    Write(release / "reports" / "sub" / "r.txt", "r 1");
+    Write(release / "reports" / "top.txt", "top 1");
+    Write(server / "AutoUpdateIniS.xml",
+          "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<data>\r\n<OTHER mainfile=\"o.exe\">"
+          "<o.dll Version=\"7\" FileName=\"o.dll.zip\" IsReplace=\"1\"/></OTHER>\r\n</data>\r\n");
+    Write(settingsPath, "<publish mainfile=\"ZEPRA.exe\" IsDeskTop=\"1\">"
+                        "<module name=\"报表.dll\" Script=\"报表 快捷方式\"/>"
+                        "<module name=\"a.dll\" SetupPath=\"#System32\" IsRegister=\"1\"/></publish>");
+    key.emplace(platform::SigningKey::Generate());
+    Write(keyPath, key->PrivatePem());
+  }
+
+  publish::BuildOptions Options(const std::string& version) const {
+    return {release.string(), server.string(), "ZEPRA", keyPath.string(), settingsPath.string(), version, 0};
+  }
+
+  std::map<std::string, std::map<std::string, std::string>> Entries(const std::string& app) const {
+    const auto doc = publish::ParseManifest(Read(server / "AutoUpdateIniS.xml"));
+    std::map<std::string, std::map<std::string, std::string>> out;
+    for (const xml::XmlNode* e : doc->SelectSingleNode("data/" + app)->childNodes()) {
+      for (size_t i = 0; i < e->attributes().length(); ++i) {
+        out[e->nodeName()][e->attributes().item(i)->nodeName()] = e->attributes().item(i)->nodeValue();
+      }
+    }
+    return out;
+  }
+
+  std::map<std::string, Change> Changes(const std::vector<publish::ModuleReport>& reports) {
+    std::map<std::string, Change> out;
+    for (const auto& r : reports) out[r.name] = r.change;
+    return out;
+  }
+
+  testing_support::TempDir dir;
+  fs::path release = fs::path(dir.path()) / "release";
+  fs::path server = fs::path(dir.path()) / "server";
+  fs::path settingsPath = fs::path(dir.path()) / "settings.xml";
+  fs::path keyPath = fs::path(dir.path()) / "publisher.pem";
+  std::optional<platform::SigningKey> key;
+};
+
+TEST_F(Publish, BuildThenVerifyAsClientsReadIt) {
+  const auto reports = publish::Build(Options("2"));
+  EXPECT_EQ(Changes(reports), (std::map<std::string, Change>{
+                                  {"a.dll", Change::Added}, {"reports", Change::Added}, {"报表.dll", Change::Added}}));
+  const std::string manifest = Read(server / "AutoUpdateIniS.xml");
+  EXPECT_EQ(manifest.rfind("<?xml version=\"1.0\" encoding=\"GB2312\"?>", 0), 0u);
+  EXPECT_NE(manifest.find(platform::EncodeFromUtf8("报表 快捷方式", "GB2312").value()), std::string::npos);
+  auto entries = Entries("ZEPRA");
+  EXPECT_EQ(entries["a.dll"]["SetupPath"], "#System32");
+  EXPECT_EQ(entries["a.dll"]["IsRegister"], "1");
+  EXPECT_EQ(entries["a.dll"]["IsReplace"], "1");
+  EXPECT_EQ(entries["报表.dll"]["Script"], "报表 快捷方式");
+  EXPECT_EQ(entries["reports"]["FileName"], "reports.zip");
+  EXPECT_EQ(entries["reports"]["Version"], "2");
+  EXPECT_EQ(entries["reports"]["Size"], std::to_string(fs::file_size(server / "clientfile" / "reports.zip")));
+  EXPECT_EQ(entries["reports"]["SHA256"].size(), 64u);
+  EXPECT_EQ(Entries("OTHER")["o.dll"]["Version"], "7");  // another application kept
+  EXPECT_FALSE(fs::exists(server / ".au-publish-staging"));
+
+  Write(server / "clientfile" / "o.dll.zip", Read(server / "clientfile" / "a.dll.zip"));
+  const publish::VerifyReport good = publish::Verify(server.string(), key->PublicPem());
+  EXPECT_EQ(good.problems, 0) << ::testing::PrintToString(good.lines);
+  EXPECT_EQ(good.lines.front(), "正常  签名有效");
+
+  // One byte changed in a package, and a signature of nobody configured.
+  std::string package = Read(server / "clientfile" / "a.dll.zip");
+  package[package.size() / 2] ^= 1;
+  Write(server / "clientfile" / "a.dll.zip", package);
+  const publish::VerifyReport bad = publish::Verify(server.string(), platform::SigningKey::Generate().PublicPem());
+  EXPECT_EQ(bad.problems, 2) << ::testing::PrintToString(bad.lines);
+}
+
+TEST_F(Publish, ASecondReleaseChangesOnlyWhatChanged) {
+  publish::Build(Options("2"));
+  const std::string unchangedPackage = Read(server / "clientfile" / "报表.dll.zip");
+  Write(release / "a.dll", "a 2");
+  fs::remove_all(release / "reports");
+  Write(release / "c.dll", "c 1");
+  auto options = Options("");
+  options.version.reset();
+  options.now = 1'800'000'000;  // 2027-01-15 08:00:00 UTC
+
+  const auto reports = publish::Build(options);
+
+  EXPECT_EQ(Changes(reports), (std::map<std::string, Change>{{"a.dll", Change::Changed},
+                                                             {"c.dll", Change::Added},
+                                                             {"reports", Change::Removed},
+                                                             {"报表.dll", Change::Unchanged}}));
+  auto entries = Entries("ZEPRA");
+  EXPECT_EQ(entries["a.dll"]["Version"], "20270115080000");
+  EXPECT_EQ(entries["报表.dll"]["Version"], "2");
+  EXPECT_EQ(entries.count("reports"), 0u);
+  EXPECT_EQ(entries["a.dll"]["SetupPath"], "#System32");
+  EXPECT_EQ(Read(server / "clientfile" / "报表.dll.zip"), unchangedPackage);
+  EXPECT_EQ(publish::Verify(server.string(), key->PublicPem()).problems, 1);  // o.dll.zip is not there
+}
+
+TEST_F(Publish, TheSameReleaseGivesTheSameBytes) {
+  const std::string original = Read(server / "AutoUpdateIniS.xml");
+  publish::Build(Options("5"));
+  auto first = Snapshot(server);
+  const fs::path other = fs::path(dir.path()) / "other";
+  Write(other / "AutoUpdateIniS.xml", original);
+  server = other;
+  publish::Build(Options("5"));
+  // Signatures are randomised: everything else is the same.
+  auto second = Snapshot(server);
+  EXPECT_EQ(publish::Verify(server.string(), key->PublicPem()).problems, 1);  // o.dll.zip is not there
+  first.erase("AutoUpdateIniS.xml.sig");
+  second.erase("AutoUpdateIniS.xml.sig");
+  EXPECT_EQ(first, second);
+  // Published again over itself, nothing changes.
+  const auto reports = publish::Build(Options("5"));
+  for (const auto& r : reports) EXPECT_EQ(r.change, Change::Unchanged) << r.name;
+}
+
+TEST_F(Publish, BadInputChangesNothing) {
+  publish::Build(Options("2"));
+  const auto before = Snapshot(server);
+  struct Case {
+    const char* what;
+    std::function<publish::BuildOptions(Publish&)> arrange;
+  };
+  const Case cases[] = {
+      {"file name without a dot", [](Publish& t) { Write(t.release / "README", "x"); return t.Options("3"); }},
+      {"folder name with a dot", [](Publish& t) { Write(t.release / "a.b" / "x.txt", "x"); return t.Options("3"); }},
+      {"no XML name", [](Publish& t) { Write(t.release / "1a.dll", "x"); return t.Options("3"); }},
+      {"not GB2312", [](Publish& t) { Write(t.release / "ą.dll", "x"); return t.Options("3"); }},
+      {"device name", [](Publish& t) { Write(t.release / "reports" / "con.txt", "x"); return t.Options("3"); }},
+      {"settings do not parse", [](Publish& t) { Write(t.settingsPath, "<publish>"); return t.Options("3"); }},
+      {"unknown setting",
+       [](Publish& t) { Write(t.settingsPath, "<publish><module name=\"a.dll\" Foo=\"1\"/></publish>"); return t.Options("3"); }},
+      {"setting for no module",
+       [](Publish& t) { Write(t.settingsPath, "<publish><module name=\"x.dll\"/></publish>"); return t.Options("3"); }},
+      {"P-384 key", [](Publish& t) { Write(t.keyPath, kP384Key); return t.Options("3"); }},
+      {"not a key", [](Publish& t) { Write(t.keyPath, "hello"); return t.Options("3"); }},
+      {"version not greater", [](Publish& t) { Write(t.release / "a.dll", "a 9"); return t.Options("10"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path saved = fs::path(dir.path()) / "saved";
+    fs::copy(release, saved, fs::copy_options::recursive);
+    const std::string settings = Read(settingsPath), keyText = Read(keyPath);
+    EXPECT_THROW(publish::Build(c.arrange(*this)), publish::PublishError);
+    EXPECT_EQ(Snapshot(server), before);
+    fs::remove_all(release);
+    fs::rename(saved, release);
+    Write(settingsPath, settings);
+    Write(keyPath, keyText);
+  }
+}
+
+TEST(PublishVersions, SortAfterThePreviousOne) {
+  const std::time_t now = 1'800'000'000;
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "20270115080000"},
+      {"1.0.9", "20270115080000"},
+      {"20261231235959", "20270115080000"},
+      {"9.1", "9.1.20270115080000"},
+      {"20270115080000", "20270115080000.20270115080000"},
+  };
+  for (const auto& [previous, next] : cases) {
+    EXPECT_EQ(publish::NextVersion(previous, now), next) << previous;
+    EXPECT_TRUE(engine::IsVersionGreater(next, previous));
+  }
+}
+
+}  // namespace
