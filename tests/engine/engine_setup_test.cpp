@@ -1,3 +1,4 @@
+#include "engine/server_address.h"
 #include "engine/update_engine.h"
 
 #include <gtest/gtest.h>
@@ -316,7 +317,8 @@ TEST_F(EngineSetUp, AManifestReplacedWhileItsSignatureIsReadIsReadAgain) {
 }
 
 // A web page may name any server: one never used on this machine is used
-// only when the user says yes; no means a run without a server.
+// only when the user says yes; no means nothing is fetched and the engine
+// refuses the server, naming the host it would have contacted.
 TEST_F(EngineSetUp, AServerFromAWebPageIsAskedForOnFirstUse) {
   const std::string question =
       "网页要求从更新服务器“10.0.0.5:8080”下载并安装程序，本机以前从未使用过这台服务器。\r\n\r\n"
@@ -329,13 +331,19 @@ TEST_F(EngineSetUp, AServerFromAWebPageIsAskedForOnFirstUse) {
     messages.shown.clear();
     web.requested.clear();
     messages.answer = answer;
-    auto engine = std::make_unique<engine::UpdateEngine>(kServer, services, engine::NewServer::AskFirst);
+    std::unique_ptr<engine::UpdateEngine> engine;
+    try {
+      engine = std::make_unique<engine::UpdateEngine>(kServer, services, engine::NewServer::AskFirst);
+    } catch (const engine::ServerRefused& e) {
+      EXPECT_EQ(std::string(e.what()), "您拒绝使用网页指定的更新服务器“10.0.0.5:8080”，本次没有更新。");
+    }
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, question);
     EXPECT_EQ(messages.shown[0].caption, "AutoUpdate");
     EXPECT_EQ(messages.shown[0].flags, platform::MbYesNo | platform::MbIconQuestion | platform::MbDefaultButton2);
     EXPECT_EQ(web.requested.size(), answer == platform::IdYes ? 2u : 0u);
-    EXPECT_EQ(engine->CheckForUpdates("ZEPRA"), answer == platform::IdYes);
+    EXPECT_EQ(engine != nullptr, answer == platform::IdYes);
+    EXPECT_EQ(platform::FileExists(AppPath(kConfigName)), answer == platform::IdYes);
   }
   // Known now (its configuration is here), or named by the client program: no question.
   messages.shown.clear();
@@ -343,6 +351,42 @@ TEST_F(EngineSetUp, AServerFromAWebPageIsAskedForOnFirstUse) {
   platform::RemoveFile(AppPath(kConfigName));
   MakeEngine();
   EXPECT_TRUE(messages.shown.empty());
+}
+
+// With publisher keys configured only a manifest one of them signed is used,
+// whatever server it comes from: nobody is asked.
+TEST_F(EngineSetUp, AServerFromAWebPageIsNotAskedForWithPublisherKeys) {
+  registry.values[{platform::RegistryRoot::LocalMachine, "SOFTWARE\\ZEPRA\\AutoUpdate", "PublisherKeys"}] =
+      testing_support::kKey1;
+  web.Serve(std::string(kServer) + "AutoUpdateIniC.xml", kTemplate);
+  ServeManifest(testing_support::kSignedManifest);
+  web.Serve(std::string(kServer) + "AutoUpdateIniS.xml.sig",
+            testing_support::FromHex(testing_support::kSignedManifestSignatureHex));
+  messages.answer = platform::IdNo;
+  engine::UpdateEngine engine(kServer, services, engine::NewServer::AskFirst);
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_TRUE(platform::FileExists(AppPath(kConfigName)));
+  EXPECT_NE(engine.manifest(), nullptr);
+}
+
+// An address a web page gave that could name another host than the one shown
+// is refused before any question or request.
+TEST_F(EngineSetUp, AnUnclearAddressFromAWebPageIsRefusedAtOnce) {
+  for (const char* address : {"http://erp.corp:80@evil.example/", "http://10.0.0.5:8080%2F@evil/",
+                              "http://evil\\10.0.0.5:8080/", "http://10.0.0.5:80a/", "http://服务器:80/"}) {
+    SCOPED_TRACE(address);
+    try {
+      engine::UpdateEngine engine(address, services, engine::NewServer::AskFirst);
+      ADD_FAILURE() << "not refused";
+    } catch (const engine::ServerRefused& e) {
+      EXPECT_EQ(std::string(e.what()), engine::UnclearWebAddressText(address));
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(web.requested.empty());
+  }
+  // The client program's own addresses are not held to the web page's rules.
+  MakeEngine("http://服务器:80/");
+  EXPECT_FALSE(web.requested.empty());
 }
 
 }  // namespace
